@@ -1,0 +1,8 @@
+#include "EventLogout.h"
+
+EventLogout::EventLogout(QObject *parent) : EventLogout(QDateTime::currentDateTime(), parent) {}
+
+EventLogout::EventLogout(const QDateTime &now, QObject *parent)
+    : Event(QStringLiteral("General"), QStringLiteral("Maintenance logout"),
+            QStringLiteral("Date : ") + now.toString(Qt::TextDate), now, parent)
+{}
